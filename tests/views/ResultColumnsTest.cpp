@@ -1,0 +1,86 @@
+#include "ResultColumns.h"
+
+#include "TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace quarvik {
+namespace {
+
+TEST(FileDisplayName, FtpAddressesLoseUserPasswordAndPort)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"ftp://user:secret@10.0.0.5:2121/news/a.ts", "ftp://10.0.0.5/news/a.ts"},
+        {"FTP://host/a b.mxf", "ftp://host/a b.mxf"},
+        {"ftp://u@host", "ftp://host"},
+        {"ftp://[::1]:21/x.ts", "ftp://[::1]/x.ts"},
+        {"/media/clips/a.mxf", "/media/clips/a.mxf"},
+        {"ftp:/broken", "ftp:/broken"},
+        {"udp://@239.1.1.1:1234", "udp://@239.1.1.1:1234"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileDisplayName(c.text), c.shown) << c.text;
+}
+
+TEST(FormatIconOf, VerdictToIcon)
+{
+    EXPECT_EQ(FormatIconOf(kFormatNotChecked), kFormatIconBlank);
+    EXPECT_EQ(FormatIconOf(kFormatInvalid), kFormatIconInvalid);
+    EXPECT_EQ(FormatIconOf(kFormatValid), kFormatIconValid);
+    EXPECT_EQ(FormatIconOf(7), kFormatIconValid);
+}
+
+class HistoryRow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+
+TEST_F(HistoryRow, TextsInColumnOrder)
+{
+    ResultInfo_t r{};
+    r.tmBegin = 1700000000;  // 2023-11-14 22:13:20 UTC
+    CopyField(r.szFilename, "ftp://a:b@srv/x.ts");
+    CopyField(r.szName, "x.ts");
+    r.nFmtError = kFormatValid;
+    r.nSFCount = 1, r.nBBCount = 2, r.nCFCount = 3, r.nCBCount = 4, r.nMSCCount = 5;
+    r.nNA1Count = 6, r.nAL1Count = 7, r.nAH1Count = 8, r.nNA2Count = 9, r.nAL2Count = 10, r.nAH2Count = 11;
+    r.nNVCount = 99, r.nNA3Count = 99;  // no column shows these
+
+    const ResultRowTexts t = HistoryRowTexts(r);
+    EXPECT_EQ(t.checkTime, "2023-11-14 22:13:20");
+    EXPECT_EQ(t.file, "ftp://srv/x.ts");
+    EXPECT_EQ(t.name, "x.ts");
+    EXPECT_EQ(t.formatIcon, kFormatIconValid);
+    for (int i = 0; i < kCountColumns; ++i)
+        EXPECT_EQ(t.counts[i], std::to_string(i + 1));
+    EXPECT_TRUE(ShowsFaults(t));
+}
+
+TEST_F(HistoryRow, InvalidFormatShowsZeroCountsAndIsNotRed)
+{
+    ResultInfo_t r{};
+    r.nFmtError = kFormatInvalid;
+    r.nSFCount = 4;
+    const ResultRowTexts t = HistoryRowTexts(r);
+    for (const std::string& count : t.counts)
+        EXPECT_EQ(count, "0");
+    EXPECT_FALSE(ShowsFaults(t));
+    EXPECT_EQ(t.formatIcon, kFormatIconInvalid);
+
+    ResultInfo_t uncountedOnly{};
+    uncountedOnly.nNVCount = 3;
+    EXPECT_FALSE(ShowsFaults(HistoryRowTexts(uncountedOnly)));
+}
+
+}  // namespace
+}  // namespace quarvik
