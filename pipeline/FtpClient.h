@@ -1,0 +1,163 @@
+// A small blocking FTP client on POSIX sockets: downloads one remote file from its beginning
+// (whole, or its first bytes for thumbnails and format checks) and lists a remote folder.
+//
+// Every wait on the server is bounded: connecting, each reply and each data read fail the step
+// after their time-out (FtpTimeouts), so a server that stops answering never hangs a worker.
+// A download also asks its stop predicate between blocks and while it waits for data.
+//
+// Threads: a CFTPClient or FtpHandle belongs to one thread at a time and nothing of a session is
+// shared; each download or listing opens its own session. Failures are reported by false or -1
+// with the error text (Error()); nothing is retried and nothing throws.
+//
+// Addresses carry the password ("ftp://user:pass@host:port/path"): print them only in their
+// display form (DisplayFileName).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarvik {
+
+// Error texts of the client.
+inline constexpr char kFtpLogonFailed[] = "登陆失败!";        // 101
+inline constexpr char kFtpNetworkError[] = "网络错误!";       // 103 and 108
+inline constexpr char kFtpConnectFailed[] = "连接服务器失败!";  // 105
+
+inline constexpr size_t kFtpBlockSize = 8192;
+
+struct FtpTimeouts {
+    int connectMs = 30000;
+    int replyMs = 30000;  // a whole reply, all lines of a multi-line one
+    int dataMs = 30000;   // the data connection's arrival and every wait for data on it
+};
+
+// The parts of an "ftp://[user[:password]@]server[:port]/path" address. path keeps its leading
+// "/"; user and password are taken as written (no percent decoding).
+struct FtpAddress {
+    std::string server;
+    int port = 21;
+    std::string user;
+    std::string password;
+    std::string path;
+};
+
+// False unless the address names the ftp scheme, a server and an object path. Port 0 (or none)
+// becomes 21.
+bool ParseFtpAddress(const std::string& address, FtpAddress& out);
+
+// "ftp://user:password@server:port/path" as the sub-tasks carry it; path gets a leading "/".
+std::string MakeFtpAddress(const FtpAddress& address);
+
+// One entry of a remote folder. tmModified: seconds since 1970 (UTC for MLSD; the server's
+// clock reading for LIST), 0 when unknown.
+struct FtpEntry {
+    std::string name;
+    bool bFolder = false;
+    int64_t llSize = 0;
+    int64_t tmModified = 0;
+};
+
+// One line of an MLSD listing; false for lines that name no entry ("." and ".." included).
+bool ParseMlsdLine(const std::string& line, FtpEntry& entry);
+// One line of a Unix-style LIST; times without a year fall in the twelve months before now
+// (seconds since 1970). False for "total" lines, "." and ".." and what cannot be read.
+bool ParseUnixListLine(const std::string& line, int64_t now, FtpEntry& entry);
+
+using FtpStopFn = std::function<bool()>;
+
+// One control session.
+class CFTPClient {
+public:
+    explicit CFTPClient(FtpTimeouts timeouts = {});
+    ~CFTPClient();
+    CFTPClient(const CFTPClient&) = delete;
+    CFTPClient& operator=(const CFTPClient&) = delete;
+
+    // Connects and takes the greeting, which must be of class 2.
+    bool Connect(const std::string& server, int port);
+    // Logon of firewall type 0: USER; PASS on 3xx; ACCT (no account) on a further 3xx.
+    bool Logon(const std::string& user, const std::string& password);
+    // Sends text (unless empty) and reads the reply; true for class 2.
+    bool Command(const std::string& text);
+
+    // TYPE I, SIZE (must be "213" and above 0), PORT or PASV, REST offset, RETR. On success
+    // the data connection is open and remoteSize holds the size.
+    bool OpenTransfer(const std::string& objectPath, bool passive, int64_t offset, int64_t& remoteSize);
+    // Fills buffer with up to kFtpBlockSize bytes; the count, 0 at the end of the data, -1 on
+    // a network failure, a data time-out, a stop, or with no data connection.
+    int Read(char* buffer, const FtpStopFn& stop = {});
+    // After the data ended: closes the data connection and takes the transfer's final reply;
+    // true when it is of class 2.
+    bool FinishTransfer();
+
+    // The entries of a folder (MLSD, or LIST where MLSD is not understood), without "." and "..".
+    bool List(const std::string& folder, bool passive, std::vector<FtpEntry>& entries);
+
+    // Sends QUIT without awaiting its reply and closes every socket.
+    void Close();
+
+    const std::string& Error() const { return m_error; }
+    const std::string& LastReply() const { return m_reply; }
+    int ReplyClass() const { return m_replyClass; }
+
+private:
+    bool SendLine(const std::string& text);
+    bool ReadReply();
+    bool ReadLine(std::string& line, int64_t deadlineMs);
+    bool OpenDataChannel(bool passive);
+    bool StartData(const std::string& command, bool passive);
+    bool ReadAllData(std::string& data);
+    void CloseData();
+
+    const FtpTimeouts m_timeouts;
+    std::string m_error;
+    int m_control = -1;
+    std::string m_inbox;  // control bytes received beyond the last line
+    std::string m_reply;
+    int m_replyClass = 0;
+    int m_listen = -1;  // active mode
+    int m_data = -1;
+    std::string m_passiveHost;
+    int m_passivePort = 0;
+    bool m_dataEnded = false;
+    bool m_dataFailed = false;
+};
+
+// An address opened for reading: its session and transfer.
+struct FtpHandle {
+    explicit FtpHandle(const FtpTimeouts& timeouts) : session(timeouts) {}
+    CFTPClient session;
+    FtpAddress address;
+    bool bPassive = false;  // the pipeline always uses active mode
+    int64_t llRead = 0;
+    int64_t llSize = 0;
+};
+
+// Connect, logon (an empty user logs on as "anonymous") and open the transfer at offset 0.
+// nullptr on failure, with the error text in error when given.
+std::unique_ptr<FtpHandle> FtpOpen(const std::string& address, const FtpTimeouts& timeouts = {},
+                                   std::string* error = nullptr, bool passive = false);
+
+struct FtpDownloadControl {
+    FtpStopFn stopRequested;                   // asked between blocks; a stop fails the download
+    std::function<void(int percent)> progress;  // each time the percentage changes
+    FtpTimeouts timeouts;
+    bool passive = false;
+    std::string* error = nullptr;  // the reason of a failure
+};
+
+// Downloads address into localPath (created or truncated), at most maxBytes (-1: no limit).
+// True when maxBytes were written, or when the whole file arrived (as many bytes as SIZE gave
+// and a class 2 final reply). A partial file is left in place.
+bool DownloadFile(const std::string& address, const std::string& localPath, int64_t maxBytes,
+                  const FtpDownloadControl& control = {});
+
+// Logs on to server (an address whose path is ignored) and lists folder.
+bool ListFtpFolder(const FtpAddress& server, const std::string& folder, std::vector<FtpEntry>& entries,
+                   const FtpTimeouts& timeouts = {}, std::string* error = nullptr, bool passive = false);
+
+}  // namespace quarvik
