@@ -10,7 +10,7 @@
 // with the error text (Error()); nothing is retried and nothing throws.
 //
 // Addresses carry the password ("ftp://user:pass@host:port/path"): print them only in their
-// display form (DisplayFileName).
+// display form (DisplayFileName, common/FileDisplay.h).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "FaultKinds.h"
+#include "FileDisplay.h"
 #include "ProgramFolder.h"
 #include "TextField.h"
 
@@ -43,6 +44,25 @@ TEST(FaultKinds, TimeCodeCountsTwentyFiveFramesPerSecond)
     EXPECT_EQ(CheckFrameTimeCode(24), "00:00:00.24");
     EXPECT_EQ(CheckFrameTimeCode(25), "00:00:01.00");
     EXPECT_EQ(CheckFrameTimeCode(25 * 3661 + 7), "01:01:01.07");
+}
+
+TEST(FileDisplay, FtpAddressesLoseUserPasswordAndPort)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"ftp://user:secret@10.0.0.5:2121/news/a.ts", "ftp://10.0.0.5/news/a.ts"},
+        {"FTP://host/a b.mxf", "ftp://host/a b.mxf"},
+        {"ftp://u@host", "ftp://host/"},
+        {"ftp://[::1]:21/x.ts", "ftp://[::1]/x.ts"},
+        {"/media/clips/a.mxf", "/media/clips/a.mxf"},
+        {"/media/ftp://x", "/media/ftp://x"},
+        {"ftp:/broken", "ftp:/broken"},
+        {"udp://@239.1.1.1:1234", "udp://@239.1.1.1:1234"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayFileName(c.text), c.shown) << c.text;
 }
 
 TEST(ProgramFolder, HomeVariableOverridesTheExecutableFolder)

@@ -231,14 +231,5 @@ TEST_F(ResultRecorderTest, ReloadListsTodayFromMidnightToTheLastSecond)
     EXPECT_EQ(m_recorder.Row(1).counts[CountColumnOfKind(kFaultBlack)], 1);
 }
 
-TEST(DisplayFileName, FtpAddressesLoseTheirCredentials)
-{
-    EXPECT_EQ(DisplayFileName("ftp://user:secret@10.0.0.5:2121/in/clip.mxf"), "ftp://10.0.0.5/in/clip.mxf");
-    EXPECT_EQ(DisplayFileName("FTP://host/a b.ts"), "ftp://host/a b.ts");
-    EXPECT_EQ(DisplayFileName("ftp://host"), "ftp://host/");
-    EXPECT_EQ(DisplayFileName("/media/ftp://x"), "/media/ftp://x");
-    EXPECT_EQ(DisplayFileName("udp://@239.1.1.1:1234"), "udp://@239.1.1.1:1234");
-}
-
 }  // namespace
 }  // namespace quarvik

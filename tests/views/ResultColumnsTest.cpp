@@ -10,24 +10,6 @@
 namespace quarvik {
 namespace {
 
-TEST(FileDisplayName, FtpAddressesLoseUserPasswordAndPort)
-{
-    const struct {
-        const char* text;
-        const char* shown;
-    } cases[] = {
-        {"ftp://user:secret@10.0.0.5:2121/news/a.ts", "ftp://10.0.0.5/news/a.ts"},
-        {"FTP://host/a b.mxf", "ftp://host/a b.mxf"},
-        {"ftp://u@host", "ftp://host"},
-        {"ftp://[::1]:21/x.ts", "ftp://[::1]/x.ts"},
-        {"/media/clips/a.mxf", "/media/clips/a.mxf"},
-        {"ftp:/broken", "ftp:/broken"},
-        {"udp://@239.1.1.1:1234", "udp://@239.1.1.1:1234"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileDisplayName(c.text), c.shown) << c.text;
-}
-
 TEST(FormatIconOf, VerdictToIcon)
 {
     EXPECT_EQ(FormatIconOf(kFormatNotChecked), kFormatIconBlank);
