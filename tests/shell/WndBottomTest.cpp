@@ -5,9 +5,15 @@
 #include "MyTabCtrl.h"
 #include "Settings.h"
 #include "WndBottom.h"
+#include "WndPlaceholders.h"
+
+#include "FileDisplay.h"
+
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -90,6 +96,65 @@ private slots:
         QCOMPARE(stored, 300 + (500 - 302));
         QCOMPARE(bottom.TaskTabs()->width(), stored);
         QCOMPARE(bottom.ResultTabs()->x(), stored + 5);
+    }
+
+    void openResultAddsDetailTabOnce() {
+        TempHome home;
+        CWndBottom bottom;
+        bottom.resize(1000, 400);
+        bottom.show();
+        quarvik::ResultInfo_t first{};
+        first.nID = 7;
+        bottom.OpenResult(first);
+        QCOMPARE(bottom.ResultTabs()->count(), 3);
+        QCOMPARE(bottom.ResultTabs()->currentIndex(), 2);
+        QCOMPARE(bottom.ResultTabs()->tabText(2), QStringLiteral("Detail List"));
+        QVERIFY(bottom.Detail()->isVisible());
+        QVERIFY(!bottom.ResultPage(0)->isVisible());
+        QVERIFY(!bottom.ResultPage(1)->isVisible());
+        QCOMPARE(bottom.Detail()->geometry(), QRect(305, 24, 695, 376));
+        QCOMPARE(bottom.DetailResult().nID, 7);
+
+        bottom.ResultTabs()->setCurrentIndex(0);
+        QVERIFY(!bottom.Detail()->isVisible());
+        quarvik::ResultInfo_t second{};
+        second.nID = 8;
+        std::strcpy(second.szFilename, "ftp://op:secret@10.0.0.5/clips/a.ts");
+        bottom.OpenResult(second);
+        QCOMPARE(bottom.ResultTabs()->count(), 3);
+        QCOMPARE(bottom.ResultTabs()->currentIndex(), 2);
+        QCOMPARE(bottom.ResultTabs()->tabText(2), QString::fromStdString(quarvik::DisplayFileName(second.szFilename)));
+        QVERIFY(!bottom.ResultTabs()->tabText(2).contains(QStringLiteral("secret")));
+        QVERIFY(bottom.Detail()->isVisible());
+        QCOMPARE(bottom.DetailResult().nID, 8);
+    }
+
+    void rebuildKeepsManualTabSelected() {
+        TempHome home;
+        CWndBottom bottom;
+        bottom.resize(1000, 400);
+        bottom.show();
+        QPointer<QWidget> before = bottom.Pane(0);
+        bottom.RebuildTaskTabs();
+        QCOMPARE(bottom.TaskTabs()->count(), 1);
+        QCOMPARE(bottom.TaskTabs()->tabText(0), QStringLiteral("手动检测"));
+        QCOMPARE(bottom.TaskTabs()->currentIndex(), 0);
+        QCOMPARE(bottom.PaneCount(), 1);
+        QVERIFY(before.isNull());  // the old pane went with its tab
+        QVERIFY(bottom.Pane(0)->isVisible());
+        QCOMPARE(bottom.Pane(0)->geometry(), QRect(0, 24, 300, 376));
+    }
+
+    void selectMonitorFlagsOnePane() {
+        TempHome home;
+        CWndBottom bottom;
+        bottom.SelectMonitor(bottom.Pane(0));
+        QCOMPARE(bottom.MonitoredPane(), bottom.Pane(0));
+        QCOMPARE(bottom.Pane(0)->property("monitored").toInt(), 1);
+        QWidget stranger;
+        bottom.SelectMonitor(&stranger);
+        QCOMPARE(bottom.MonitoredPane(), nullptr);
+        QCOMPARE(bottom.Pane(0)->property("monitored").toInt(), 0);
     }
 };
 
