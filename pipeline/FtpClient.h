@@ -51,10 +51,6 @@ bool ParseFtpAddress(const std::string& address, FtpAddress& out);
 // "ftp://user:password@server:port/path" as the sub-tasks carry it; path gets a leading "/".
 std::string MakeFtpAddress(const FtpAddress& address);
 
-// The names a session logs on with: an empty user is "anonymous", with "anonymous.<server>"
-// as its password.
-void FtpLogonNames(const FtpAddress& address, std::string& user, std::string& password);
-
 using FtpStopFn = std::function<bool()>;
 
 // One control session.
