@@ -9,9 +9,11 @@
 // shared; each download opens its own session. Failures are reported by false or -1
 // with the error text (Error()); nothing is retried and nothing throws.
 //
-// Addresses carry the password ("ftp://user:pass@host:port/path"): print them only in their
-// display form (DisplayFileName, common/FileDisplay.h).
+// Addresses (FtpAddress.h) carry the password: print them only in their display form
+// (DisplayFileName, common/FileDisplay.h).
 #pragma once
+
+#include "FtpAddress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,22 +36,6 @@ struct FtpTimeouts {
     int dataMs = 30000;   // the data connection's arrival and every wait for data on it
 };
 
-// The parts of an "ftp://[user[:password]@]server[:port]/path" address. path keeps its leading
-// "/"; user and password are taken as written (no percent decoding).
-struct FtpAddress {
-    std::string server;
-    int port = 21;
-    std::string user;
-    std::string password;
-    std::string path;
-};
-
-// False unless the address names the ftp scheme, a server and an object path. Port 0 (or none)
-// becomes 21.
-bool ParseFtpAddress(const std::string& address, FtpAddress& out);
-
-// "ftp://user:password@server:port/path" as the sub-tasks carry it; path gets a leading "/".
-std::string MakeFtpAddress(const FtpAddress& address);
 
 using FtpStopFn = std::function<bool()>;
 
@@ -68,8 +54,10 @@ public:
     // Sends text (unless empty) and reads the reply; true for class 2.
     bool Command(const std::string& text);
 
-    // TYPE I, SIZE (must be "213" and above 0), PORT or PASV, REST offset, RETR. On success
-    // the data connection is open and remoteSize holds the size.
+    // TYPE I, then SIZE, whose reply must begin with "213"; size is the number it gives.
+    bool Size(const std::string& objectPath, int64_t& size);
+    // Size (which must be above 0), PORT or PASV, REST offset, RETR. On success the data
+    // connection is open and remoteSize holds the size.
     bool OpenTransfer(const std::string& objectPath, bool passive, int64_t offset, int64_t& remoteSize);
     // Fills buffer with up to kFtpBlockSize bytes; the count, 0 at the end of the data, -1 on
     // a network failure, a data time-out, a stop, or with no data connection.
@@ -123,6 +111,11 @@ struct FtpHandle {
 // nullptr on failure, with the error text in error when given.
 std::unique_ptr<FtpHandle> FtpOpen(const std::string& address, const FtpTimeouts& timeouts = {},
                                    std::string* error = nullptr, bool passive = false);
+
+// Logs on and asks the size of the address's file, as a download would (TYPE I, SIZE). False
+// when the server does not tell it, with the error text in error when given.
+bool FtpRemoteSize(const std::string& address, int64_t& size, const FtpTimeouts& timeouts = {},
+                   std::string* error = nullptr);
 
 struct FtpDownloadControl {
     FtpStopFn stopRequested;                   // asked between blocks; a stop fails the download

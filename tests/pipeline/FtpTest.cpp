@@ -41,6 +41,9 @@ namespace fs = std::filesystem;
 
 constexpr char kUser[] = "quser";
 constexpr char kPass[] = "qpass";
+// Every character that delimits an address, in a user name and a password.
+constexpr char kOddUser[] = "o:p/@%x";
+constexpr char kOddPass[] = "pa/ss@:%41?#";
 
 const char kServerScript[] = R"(
 import sys
@@ -50,6 +53,7 @@ from pyftpdlib.servers import FTPServer
 root = sys.argv[1]
 a = DummyAuthorizer()
 a.add_user("quser", "qpass", root, perm="elradfmw")
+a.add_user("o:p/@%x", "pa/ss@:%41?#", root, perm="elr")
 a.add_anonymous(root)
 FTPHandler.authorizer = a
 s = FTPServer(("127.0.0.1", 0), FTPHandler)
@@ -535,6 +539,39 @@ TEST_F(FtpServerTest, DownloadsWholeOrLimitedInBothModesAndAsAnonymous)
     EXPECT_FALSE(DownloadFile(Address("/sub/clip.ts"), local, -1, stopped));
 }
 
+TEST_F(FtpServerTest, ReservedCharactersInUserAndPasswordReachTheServer)
+{
+    const std::string data = Pattern(300000);
+    WriteFile(root_ + "/sub/clip.ts", data);
+    const FtpAddress server{"127.0.0.1", server_->Port(), kOddUser, kOddPass, "/"};
+    std::vector<FtpCandidate> files;
+    ASSERT_TRUE(ExpandFtpFolder(server, "/sub", files));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string local = cache_ + "/x.tmp";
+    std::string error;
+    FtpDownloadControl control;
+    control.error = &error;
+    ASSERT_TRUE(DownloadFile(files[0].address, local, -1, control)) << error;
+    EXPECT_EQ(ReadFile(local), data);
+    EXPECT_EQ(DisplayFileName(files[0].address), "ftp://127.0.0.1/sub/clip.ts");
+}
+
+TEST_F(FtpServerTest, RemoteSizeIsTheOneADownloadWouldGet)
+{
+    WriteFile(root_ + "/sub/clip.ts", Pattern(123457));
+    int64_t size = 0;
+    std::string error;
+    ASSERT_TRUE(FtpRemoteSize(Address("/sub/clip.ts"), size, {}, &error)) << error;
+    EXPECT_EQ(size, 123457);
+    ASSERT_TRUE(FtpRemoteSize(Address("/sub/clip.ts", true), size));
+    EXPECT_EQ(size, 123457);
+    EXPECT_FALSE(FtpRemoteSize(Address("/sub/missing.ts"), size));
+    EXPECT_FALSE(FtpRemoteSize("ftp://quser:bad@127.0.0.1:" + std::to_string(server_->Port()) + "/sub/clip.ts", size,
+                               {}, &error));
+    EXPECT_EQ(error, kFtpLogonFailed);
+    EXPECT_FALSE(FtpRemoteSize(Address("/"), size));
+}
+
 TEST_F(FtpServerTest, ListsFoldersFilesSizesAndTimes)
 {
     WriteFile(root_ + "/sub/a.ts", "12345");
@@ -648,7 +685,7 @@ protected:
         SubTaskInfo_t taken{};
         ASSERT_TRUE(list.TakeNextNew(taken));
         ThumbnailReport_t report{};
-        report.nIndex = row;
+        report.nSerial = list.Row(row).nSerial;
         list.OnThumbnail(kThumbnailTaken, report);
         ASSERT_EQ(list.Row(row).nState, kSubTaskWaitDownload);
     }

@@ -103,6 +103,30 @@ private slots:
         QCOMPARE(messages.shown[1].text, QStringLiteral("获取信息出错"));
     }
 
+    // An FTP address with its user and password: the list, the duplicate notice and the preview
+    // show its display form; the double-click still hands the whole address on.
+    void ftpAddressShownWithoutUserOrPassword() {
+        Workspace ws;
+        CWndManualChk* manual = ws.Manual();
+        MessageLog messages;
+        // Nothing listens on port 9 of loopback: the thumbnail fails at once.
+        const QString address = QStringLiteral("ftp://Uu1%2Fx:Zq9%2FWx7%40Kp3@127.0.0.1:9/in/a.mxf");
+        const QString shown = QStringLiteral("ftp://127.0.0.1/in/a.mxf");
+        manual->AddFiles({address});
+        manual->AddFiles({address});
+        QCOMPARE(manual->List()->GetItemText(0, 1), shown);
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(messages.shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + shown + QStringLiteral("\r\n")));
+        emit manual->List()->cellDoubleClicked(0, 1);
+        CWndPreview* preview = ws.view->Top()->Preview();
+        QCOMPARE(preview->Address(), address);
+        QCOMPARE(preview->ShownName(), shown);
+        for (const QString& text : {manual->List()->GetItemText(0, 1), messages.shown[0].text, preview->ShownName()})
+            for (const char* piece : {"Uu1", "Zq9", "Wx7", "Kp3"})
+                QVERIFY2(!text.contains(QLatin1String(piece)), qPrintable(text));
+        QVERIFY(WaitFor([&] { return ws.State(0) == QStringLiteral("获取信息出错"); }));
+    }
+
     void folderAddsItsOwnFilesOnly() {
         Workspace ws;
         QDir dir(ws.home.File(QStringLiteral("drop")));
@@ -241,9 +265,13 @@ private slots:
         manual->Start();
         QVERIFY(WaitFor([&] { return stopQueued && !manual->IsChecking(); }));
         disconnect(manual->List(), &QTableWidget::itemChanged, this, nullptr);
-        QCOMPARE(ws.State(0), QStringLiteral("图像检测中"));
-        QCOMPARE(manual->Tasks().Row(0).nState, int32_t(kSubTaskFormatValid));
-        QCOMPARE(ws.Results()->List()->GetItemCount(), 1);
+        // Neither the sub-task nor its partial result look like a check still running or a clean one.
+        QCOMPARE(ws.State(0), QStringLiteral("检测中断"));
+        QCOMPARE(manual->Tasks().Row(0).nState, int32_t(kSubTaskInterrupted));
+        const CMyListCtrl* results = ws.Results()->List();
+        QCOMPARE(results->GetItemCount(), 1);
+        QCOMPARE(results->GetItemText(0, CWndResult::kStateColumn), QStringLiteral("检测中断"));
+        QCOMPARE(results->GetItemTextColor(0), QColor(255, 128, 0));
 
         manual->Start();
         QVERIFY(WaitFor([&] { return ws.State(0) == QStringLiteral("检测完毕"); }));
@@ -254,6 +282,28 @@ private slots:
         QCOMPARE(recorder.Row(1).info.nSubTaskID, recorder.Row(0).info.nSubTaskID);
         QCOMPARE(recorder.Row(1).counts[3], 1);  // the colour bars of pictures 0-49
         QVERIFY(recorder.Row(1).info.nFrame >= 290);
+    }
+
+    void fileDeletedAfterItWasAddedEndsAsNotOpened() {
+        Workspace ws;
+        CWndManualChk* manual = ws.Manual();
+        const QString file = ws.home.File(QStringLiteral("soon-gone.ts"));
+        QVERIFY(QFile::copy(Media("faults.ts"), file));
+        manual->AddFiles({file});
+        QVERIFY(WaitFor([&] { return ws.Prepared(); }));
+        QVERIFY(QFile::remove(file));
+        manual->Start();
+        QVERIFY(WaitFor([&] { return ws.State(0) == QStringLiteral("无法打开"); }));
+        manual->Stop();
+        QCOMPARE(manual->List()->GetItemTextColor(0), QColor(224, 0, 224));
+        const CMyListCtrl* results = ws.Results()->List();
+        QCOMPARE(results->GetItemCount(), 1);
+        QCOMPARE(results->GetItemText(0, CWndResult::kStateColumn), QStringLiteral("无法打开"));
+        QCOMPARE(results->GetItemTextColor(0), QColor(224, 0, 224));
+        QCOMPARE(results->GetItemText(0, CWndResult::kFirstCountColumn), QStringLiteral("-"));
+        // Stored as such: the next start of the program shows it the same way.
+        ws.Results()->RefreshButton()->click();
+        QCOMPARE(results->GetItemText(0, CWndResult::kStateColumn), QStringLiteral("无法打开"));
     }
 
     void listBackAfterRestart() {
