@@ -1,24 +1,25 @@
 // A small blocking FTP client on POSIX sockets: downloads one remote file from its beginning
-// (whole, or its first bytes for thumbnails and format checks) and lists a remote folder.
+// (whole, or its first bytes for thumbnails and format checks). Listing is FtpList.h's.
 //
 // Every wait on the server is bounded: connecting, each reply and each data read fail the step
 // after their time-out (FtpTimeouts), so a server that stops answering never hangs a worker.
 // A download also asks its stop predicate between blocks and while it waits for data.
 //
 // Threads: a CFTPClient or FtpHandle belongs to one thread at a time and nothing of a session is
-// shared; each download or listing opens its own session. Failures are reported by false or -1
+// shared; each download opens its own session. Failures are reported by false or -1
 // with the error text (Error()); nothing is retried and nothing throws.
 //
-// Addresses carry the password ("ftp://user:pass@host:port/path"): print them only in their
-// display form (DisplayFileName, common/FileDisplay.h).
+// Addresses (FtpAddress.h) carry the password: print them only in their display form
+// (DisplayFileName, common/FileDisplay.h).
 #pragma once
+
+#include "FtpAddress.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace quarvik {
 
@@ -35,37 +36,6 @@ struct FtpTimeouts {
     int dataMs = 30000;   // the data connection's arrival and every wait for data on it
 };
 
-// The parts of an "ftp://[user[:password]@]server[:port]/path" address. path keeps its leading
-// "/"; user and password are taken as written (no percent decoding).
-struct FtpAddress {
-    std::string server;
-    int port = 21;
-    std::string user;
-    std::string password;
-    std::string path;
-};
-
-// False unless the address names the ftp scheme, a server and an object path. Port 0 (or none)
-// becomes 21.
-bool ParseFtpAddress(const std::string& address, FtpAddress& out);
-
-// "ftp://user:password@server:port/path" as the sub-tasks carry it; path gets a leading "/".
-std::string MakeFtpAddress(const FtpAddress& address);
-
-// One entry of a remote folder. tmModified: seconds since 1970 (UTC for MLSD; the server's
-// clock reading for LIST), 0 when unknown.
-struct FtpEntry {
-    std::string name;
-    bool bFolder = false;
-    int64_t llSize = 0;
-    int64_t tmModified = 0;
-};
-
-// One line of an MLSD listing; false for lines that name no entry ("." and ".." included).
-bool ParseMlsdLine(const std::string& line, FtpEntry& entry);
-// One line of a Unix-style LIST; times without a year fall in the twelve months before now
-// (seconds since 1970). False for "total" lines, "." and ".." and what cannot be read.
-bool ParseUnixListLine(const std::string& line, int64_t now, FtpEntry& entry);
 
 using FtpStopFn = std::function<bool()>;
 
@@ -84,8 +54,10 @@ public:
     // Sends text (unless empty) and reads the reply; true for class 2.
     bool Command(const std::string& text);
 
-    // TYPE I, SIZE (must be "213" and above 0), PORT or PASV, REST offset, RETR. On success
-    // the data connection is open and remoteSize holds the size.
+    // TYPE I, then SIZE, whose reply must begin with "213"; size is the number it gives.
+    bool Size(const std::string& objectPath, int64_t& size);
+    // Size (which must be above 0), PORT or PASV, REST offset, RETR. On success the data
+    // connection is open and remoteSize holds the size.
     bool OpenTransfer(const std::string& objectPath, bool passive, int64_t offset, int64_t& remoteSize);
     // Fills buffer with up to kFtpBlockSize bytes; the count, 0 at the end of the data, -1 on
     // a network failure, a data time-out, a stop, or with no data connection.
@@ -93,9 +65,6 @@ public:
     // After the data ended: closes the data connection and takes the transfer's final reply;
     // true when it is of class 2.
     bool FinishTransfer();
-
-    // The entries of a folder (MLSD, or LIST where MLSD is not understood), without "." and "..".
-    bool List(const std::string& folder, bool passive, std::vector<FtpEntry>& entries);
 
     // Sends QUIT without awaiting its reply and closes every socket.
     void Close();
@@ -110,7 +79,6 @@ private:
     bool ReadLine(std::string& line, int64_t deadlineMs);
     bool OpenDataChannel(bool passive);
     bool StartData(const std::string& command, bool passive);
-    bool ReadAllData(std::string& data);
     void CloseData();
 
     const FtpTimeouts m_timeouts;
@@ -138,9 +106,16 @@ struct FtpHandle {
 };
 
 // Connect, logon (an empty user logs on as "anonymous") and open the transfer at offset 0.
+// The address's path names the file below the login folder: its leading "/" is dropped, as
+// the listing (FtpList.h) and the decoding engine read it.
 // nullptr on failure, with the error text in error when given.
 std::unique_ptr<FtpHandle> FtpOpen(const std::string& address, const FtpTimeouts& timeouts = {},
                                    std::string* error = nullptr, bool passive = false);
+
+// Logs on and asks the size of the address's file, as a download would (TYPE I, SIZE). False
+// when the server does not tell it, with the error text in error when given.
+bool FtpRemoteSize(const std::string& address, int64_t& size, const FtpTimeouts& timeouts = {},
+                   std::string* error = nullptr);
 
 struct FtpDownloadControl {
     FtpStopFn stopRequested;                   // asked between blocks; a stop fails the download
@@ -155,9 +130,5 @@ struct FtpDownloadControl {
 // and a class 2 final reply). A partial file is left in place.
 bool DownloadFile(const std::string& address, const std::string& localPath, int64_t maxBytes,
                   const FtpDownloadControl& control = {});
-
-// Logs on to server (an address whose path is ignored) and lists folder.
-bool ListFtpFolder(const FtpAddress& server, const std::string& folder, std::vector<FtpEntry>& entries,
-                   const FtpTimeouts& timeouts = {}, std::string* error = nullptr, bool passive = false);
 
 }  // namespace quarvik

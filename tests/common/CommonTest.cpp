@@ -1,5 +1,6 @@
 #include "FaultKinds.h"
 #include "FileDisplay.h"
+#include "FtpAddress.h"
 #include "ProgramFolder.h"
 #include "TextField.h"
 
@@ -60,9 +61,68 @@ TEST(FileDisplay, FtpAddressesLoseUserPasswordAndPort)
         {"/media/ftp://x", "/media/ftp://x"},
         {"ftp:/broken", "ftp:/broken"},
         {"udp://@239.1.1.1:1234", "udp://@239.1.1.1:1234"},
+        {"ftp://op:pa%2Fss@host:21/in/a.mxf", "ftp://host/in/a.mxf"},
+        {"ftp://op:p%40ss@host:21/in/a@b.mxf", "ftp://host/in/a@b.mxf"},
+        // Written unencoded (never formed by us): nothing up to the last '@' shows.
+        {"ftp://op:pa/ss@host/in/a.mxf", "ftp://host/in/a.mxf"},
+        {"ftp://op:pa/ss@host:2121", "ftp://host/"},
+        {"ftp://op:secret@/in/a.mxf", "ftp:///in/a.mxf"},
+        {"ftp://op:secret@[::1]:99999/a.mxf", "ftp://[::1]/a.mxf"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DisplayFileName(c.text), c.shown) << c.text;
+}
+
+TEST(FileDisplay, DiagnosticsLoseTheUserInformationOfEveryFtpAddress)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"insert into SubTasks Values (NULL,'ftp://op:pa%2Fss@h:21/a.ts','a.ts');",
+         "insert into SubTasks Values (NULL,'ftp://h:21/a.ts','a.ts');"},
+        {"FTP://u:p@h/x and ftp://v:q@[::1]:21/y", "FTP://h/x and ftp://[::1]:21/y"},
+        {"ftp://u:p@host", "ftp://host"},
+        {"'ftp://h/x' stays", "'ftp://h/x' stays"},
+        {"no address", "no address"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HideFtpUserInfo(c.text), c.shown) << c.text;
+}
+
+// User names and passwords with the characters that delimit an address come back as they
+// were, and the display form shows no part of them.
+TEST(FtpAddress, UserAndPasswordSurviveTheRoundTrip)
+{
+    const struct {
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"op", "pa/ss"},     {"op", "p@ss"},         {"op", "pa:ss"},         {"op", "100%"},
+        {"op", "%41%2F"},    {"o/p@x:y", "s:/@%?#"}, {"in@corp", "a b+c"},    {"操作员", "密码/@"},
+        {"", ""},            {"op", ""},             {"op", "!$&'()*+,;=~"}, {"op", "[::]"},
+    };
+    for (const auto& c : cases) {
+        const FtpAddress made{"ftp.example", 2121, c.user, c.password, "/in/clip one.mxf"};
+        const std::string address = MakeFtpAddress(made);
+        FtpAddress parsed;
+        ASSERT_TRUE(ParseFtpAddress(address, parsed)) << address;
+        EXPECT_EQ(parsed.user, c.user) << address;
+        EXPECT_EQ(parsed.password, c.password) << address;
+        EXPECT_EQ(parsed.server, "ftp.example") << address;
+        EXPECT_EQ(parsed.port, 2121) << address;
+        EXPECT_EQ(parsed.path, "/in/clip one.mxf") << address;
+        EXPECT_EQ(DisplayFileName(address), "ftp://ftp.example/in/clip one.mxf") << address;
+        const std::string key = MakeFtpAddress(made, FtpUserInfo::kUserOnly);
+        ASSERT_TRUE(ParseFtpAddress(key, parsed)) << key;
+        EXPECT_EQ(parsed.user, c.user) << key;
+        EXPECT_TRUE(parsed.password.empty()) << key;
+    }
+    FtpAddress v6{"::1", 21, "op", "a/b", "x.ts"};
+    EXPECT_EQ(MakeFtpAddress(v6), "ftp://op:a%2Fb@[::1]:21/x.ts");
+    FtpAddress parsed;
+    ASSERT_TRUE(ParseFtpAddress("ftp://op:50%zz%4@h/x", parsed));
+    EXPECT_EQ(parsed.password, "50%zz%4") << "a '%' without two hexadecimal digits is itself";
 }
 
 TEST(ProgramFolder, HomeVariableOverridesTheExecutableFolder)

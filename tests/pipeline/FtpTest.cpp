@@ -1,10 +1,14 @@
-// The FTP client, watcher and download worker against real peers on 127.0.0.1 only: a
-// pyftpdlib server started per test, and a scripted server of our own for protocol edge cases.
+// The FTP client, listing, watcher and download worker against real peers on 127.0.0.1 only: a
+// pyftpdlib server started per test (and a variant of it that lists in the DOS style without
+// MLSD), vsftpd for a local user whose login folder is not "/", and a scripted server of our
+// own for protocol edge cases.
 #include "FtpClient.h"
 #include "FtpBrowse.h"
+#include "FileDisplay.h"
 #include "FtpSource.h"
 #include "Settings.h"
 #include "SubTaskList.h"
+#include "TaskSetup.h"
 #include "TempHome.h"
 #include "TextField.h"
 
@@ -16,8 +20,12 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +41,9 @@ namespace fs = std::filesystem;
 
 constexpr char kUser[] = "quser";
 constexpr char kPass[] = "qpass";
+// Every character that delimits an address, in a user name and a password.
+constexpr char kOddUser[] = "o:p/@%x";
+constexpr char kOddPass[] = "pa/ss@:%41?#";
 
 const char kServerScript[] = R"(
 import sys
@@ -42,6 +53,7 @@ from pyftpdlib.servers import FTPServer
 root = sys.argv[1]
 a = DummyAuthorizer()
 a.add_user("quser", "qpass", root, perm="elradfmw")
+a.add_user("o:p/@%x", "pa/ss@:%41?#", root, perm="elr")
 a.add_anonymous(root)
 FTPHandler.authorizer = a
 s = FTPServer(("127.0.0.1", 0), FTPHandler)
@@ -49,10 +61,43 @@ print(s.address[1], flush=True)
 s.serve_forever()
 )";
 
+// A server without MLSD whose LIST lines are in the DOS/IIS style, from the folder itself or,
+// with a second argument, the bytes of that file whatever the folder holds.
+const char kDosServerScript[] = R"(
+import os, sys, time
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+fixed = open(sys.argv[2], "rb").read() if len(sys.argv) > 2 else None
+class DosHandler(FTPHandler):
+    proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+    def ftp_LIST(self, path):
+        if not self.fs.isdir(path):
+            self.respond("550 No such folder.")
+            return
+        data = fixed
+        if data is None:
+            lines = []
+            for name in sorted(os.listdir(path)):
+                full = os.path.join(path, name)
+                when = time.strftime("%m-%d-%y  %I:%M%p", time.gmtime(os.stat(full).st_mtime))
+                size = "<DIR>         " if os.path.isdir(full) else "%14d" % os.path.getsize(full)
+                lines.append("%s       %s %s\r\n" % (when, size, name))
+            data = "".join(lines).encode()
+        self.push_dtp_data(data, isproducer=False, cmd="LIST")
+        return path
+a = DummyAuthorizer()
+a.add_user("quser", "qpass", sys.argv[1], perm="elr")
+DosHandler.authorizer = a
+s = FTPServer(("127.0.0.1", 0), DosHandler)
+print(s.address[1], flush=True)
+s.serve_forever()
+)";
+
 // pyftpdlib serving root; the port is read from its first output line within 15 s.
 class PyFtpServer {
 public:
-    explicit PyFtpServer(const std::string& root)
+    explicit PyFtpServer(const std::string& root, const char* script = kServerScript, const std::string& extra = "")
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -63,8 +108,9 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
             // The Debian package installs for the system interpreter, which PATH may shadow.
-            ::execl("/usr/bin/python3", "python3", "-c", kServerScript, root.c_str(), static_cast<char*>(nullptr));
-            ::execlp("python3", "python3", "-c", kServerScript, root.c_str(), static_cast<char*>(nullptr));
+            const char* more = extra.empty() ? nullptr : extra.c_str();
+            ::execl("/usr/bin/python3", "python3", "-c", script, root.c_str(), more, static_cast<char*>(nullptr));
+            ::execlp("python3", "python3", "-c", script, root.c_str(), more, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -218,6 +264,7 @@ private:
 
 constexpr FtpTimeouts kShort{500, 500, 500};
 
+
 std::string Pattern(size_t size)
 {
     std::string data(size, '\0');
@@ -247,6 +294,112 @@ void Resize(const std::string& path, int64_t size)
     ::close(fd);
 }
 
+// vsftpd from Debian on 127.0.0.1, for a local user whose login folder is its home, not "/".
+// Needs root (the user is created for the test and removed after it); Reason() says why the
+// server is not there.
+class Vsftpd {
+public:
+    static constexpr char kUser[] = "quarvikftp";
+    static constexpr char kPassword[] = "Qv-ftp-9";
+
+    Vsftpd()
+    {
+        if (::geteuid() != 0) {
+            m_reason = "creating its local user needs root";
+            return;
+        }
+        if (::access("/usr/sbin/vsftpd", X_OK) != 0) {
+            m_reason = "/usr/sbin/vsftpd is missing (Debian package vsftpd)";
+            return;
+        }
+        char dir[] = "/tmp/quarvik-vsftpd-XXXXXX";
+        if (!::mkdtemp(dir)) {
+            m_reason = "no temporary folder";
+            return;
+        }
+        // The user reads its home after logon: every folder above it must be open to it.
+        m_root = dir;
+        fs::permissions(m_root, fs::perms(0755));
+        fs::create_directories(m_root + "/empty");
+        fs::create_directories(Home());
+        RemoveUser();
+        const std::string add = "/usr/sbin/useradd -M -d " + Home() + " -s /bin/sh " + kUser +
+                                " >/dev/null 2>&1 && echo " + kUser + ":" + kPassword +
+                                " | /usr/sbin/chpasswd >/dev/null 2>&1";
+        m_userMade = std::system(add.c_str()) == 0;
+        if (!m_userMade) {
+            m_reason = "useradd or chpasswd failed";
+            return;
+        }
+        const int port = FreePort();
+        std::ofstream(m_root + "/vsftpd.conf")
+            << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+            << "\nbackground=NO\nanonymous_enable=NO\nlocal_enable=YES\nwrite_enable=NO\nchroot_local_user=NO\n"
+               "pasv_enable=YES\npasv_address=127.0.0.1\nport_enable=YES\nconnect_from_port_20=NO\n"
+               "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\npam_service_name=vsftpd\n"
+               "xferlog_enable=NO\nsecure_chroot_dir="
+            << m_root << "/empty\nvsftpd_log_file=" << m_root << "/log\n";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setpgid(0, 0);  // its session processes go with it
+            const int out = ::open((m_root + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execl("/usr/sbin/vsftpd", "vsftpd", (m_root + "/vsftpd.conf").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Ready when it greets, within 10 s; of use when the user can log on.
+        CFTPClient probe(FtpTimeouts{500, 2000, 500});
+        bool greeted = false;
+        for (int attempt = 0; attempt < 100 && !greeted; ++attempt) {
+            greeted = probe.Connect("127.0.0.1", port);
+            if (!greeted)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!greeted)
+            m_reason = "vsftpd did not start: " + ReadFile(m_root + "/out");
+        else if (!probe.Logon(kUser, kPassword))
+            m_reason = "the local user cannot log on to vsftpd: " + probe.LastReply();
+        else
+            m_port = port;
+    }
+    ~Vsftpd()
+    {
+        if (m_pid > 0) {
+            ::kill(-m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_userMade)
+            RemoveUser();
+        if (!m_root.empty())
+            fs::remove_all(m_root);
+    }
+    const std::string& Reason() const { return m_reason; }
+    int Port() const { return m_port; }
+    std::string Home() const { return m_root + "/home"; }
+
+private:
+    static void RemoveUser() { std::system((std::string("/usr/sbin/userdel ") + kUser + " >/dev/null 2>&1").c_str()); }
+    static int FreePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(fd);
+        return ntohs(addr.sin_port);
+    }
+
+    std::string m_root;
+    std::string m_reason;
+    bool m_userMade = false;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
 TEST(FtpParsing, AddressesAndListingLines)
 {
     FtpAddress a;
@@ -265,10 +418,8 @@ TEST(FtpParsing, AddressesAndListingLines)
     EXPECT_EQ(FtpListKey({"h", 21, "me", "pw", "/a.ts"}), "ftp://me@h:21/a.ts");
     EXPECT_EQ(FtpListKey({"h", 21, "", "", "/a.ts"}), "ftp://h:21/a.ts");
 
-    const int64_t now = 1718000000;  // 2024-06-10
     struct Case {
         const char* line;
-        bool mlsd;
         bool ok;
         const char* name;
         bool folder;
@@ -276,21 +427,14 @@ TEST(FtpParsing, AddressesAndListingLines)
         int64_t time;
     };
     const Case cases[] = {
-        {"type=file;size=12345;modify=20240102030405; clip one.mxf", true, true, "clip one.mxf", false, 12345, 1704164645},
-        {"Type=dir;Modify=20240102030405;perm=el; news", true, true, "news", true, 0, 1704164645},
-        {"type=cdir; .", true, false, "", false, 0, 0},
-        {"type=OS.unix=slink:/x; link", true, false, "", false, 0, 0},
-        {"-rw-r--r--   1 owner group   20000000 Jun 01 12:34 a b.ts", false, true, "a b.ts", false, 20000000, 1717245240},
-        {"-rw-r--r--   1 owner group   5 Dec 31 23:00 old.ts", false, true, "old.ts", false, 5, 1704063600},
-        {"drwxr-xr-x   2 owner group   4096 Jan 05  2021 folder", false, true, "folder", true, 4096, 1609804800},
-        {"-rw-r--r--   1 ftp   77 Mar 03  2022 nogroup.ts", false, true, "nogroup.ts", false, 77, 1646265600},
-        {"lrwxrwxrwx   1 o g   9 Jan 05  2021 ln -> target", false, true, "ln", false, 9, 1609804800},
-        {"total 12", false, false, "", false, 0, 0},
-        {"drwxr-xr-x   2 o g   4096 Jan 05  2021 ..", false, false, "", false, 0, 0},
+        {"type=file;size=12345;modify=20240102030405; clip one.mxf", true, "clip one.mxf", false, 12345, 1704164645},
+        {"Type=dir;Modify=20240102030405;perm=el; news", true, "news", true, 0, 1704164645},
+        {"type=cdir; .", false, "", false, 0, 0},
+        {"type=OS.unix=slink:/x; link", false, "", false, 0, 0},
     };
     for (const Case& c : cases) {
         FtpEntry e;
-        const bool ok = c.mlsd ? ParseMlsdLine(c.line, e) : ParseUnixListLine(c.line, now, e);
+        const bool ok = ParseMlsdLine(c.line, e);
         ASSERT_EQ(ok, c.ok) << c.line;
         if (!ok)
             continue;
@@ -299,6 +443,18 @@ TEST(FtpParsing, AddressesAndListingLines)
         EXPECT_EQ(e.llSize, c.size) << c.line;
         EXPECT_EQ(e.tmModified, c.time) << c.line;
     }
+
+    // The time column of LIST lines, Unix and DOS style, as the server's clock reads it.
+    const int64_t now = 1718000000;  // 2024-06-10
+    const std::pair<const char*, int64_t> times[] = {
+        {"Jun 01 12:34", 1717245240},       {"Dec 31 23:00", 1704063600},  // last year's December
+        {"Jan 05  2021", 1609804800},       {"12-09-26  10:15AM", 1796811300},
+        {"12-09-26  10:15PM", 1796854500},  {"12-09-26  12:05AM", 1796774700},
+        {"01-31-99  12:30PM", 917785800},   {"12-09-2026  22:15", 1796854500},
+        {"Foo 01 12:34", 0},                {"", 0},
+    };
+    for (const auto& [text, expected] : times)
+        EXPECT_EQ(ParseListTime(text, now), expected) << text;
 }
 
 class FtpServerTest : public TempHomeTest {
@@ -383,6 +539,39 @@ TEST_F(FtpServerTest, DownloadsWholeOrLimitedInBothModesAndAsAnonymous)
     EXPECT_FALSE(DownloadFile(Address("/sub/clip.ts"), local, -1, stopped));
 }
 
+TEST_F(FtpServerTest, ReservedCharactersInUserAndPasswordReachTheServer)
+{
+    const std::string data = Pattern(300000);
+    WriteFile(root_ + "/sub/clip.ts", data);
+    const FtpAddress server{"127.0.0.1", server_->Port(), kOddUser, kOddPass, "/"};
+    std::vector<FtpCandidate> files;
+    ASSERT_TRUE(ExpandFtpFolder(server, "/sub", files));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string local = cache_ + "/x.tmp";
+    std::string error;
+    FtpDownloadControl control;
+    control.error = &error;
+    ASSERT_TRUE(DownloadFile(files[0].address, local, -1, control)) << error;
+    EXPECT_EQ(ReadFile(local), data);
+    EXPECT_EQ(DisplayFileName(files[0].address), "ftp://127.0.0.1/sub/clip.ts");
+}
+
+TEST_F(FtpServerTest, RemoteSizeIsTheOneADownloadWouldGet)
+{
+    WriteFile(root_ + "/sub/clip.ts", Pattern(123457));
+    int64_t size = 0;
+    std::string error;
+    ASSERT_TRUE(FtpRemoteSize(Address("/sub/clip.ts"), size, {}, &error)) << error;
+    EXPECT_EQ(size, 123457);
+    ASSERT_TRUE(FtpRemoteSize(Address("/sub/clip.ts", true), size));
+    EXPECT_EQ(size, 123457);
+    EXPECT_FALSE(FtpRemoteSize(Address("/sub/missing.ts"), size));
+    EXPECT_FALSE(FtpRemoteSize("ftp://quser:bad@127.0.0.1:" + std::to_string(server_->Port()) + "/sub/clip.ts", size,
+                               {}, &error));
+    EXPECT_EQ(error, kFtpLogonFailed);
+    EXPECT_FALSE(FtpRemoteSize(Address("/"), size));
+}
+
 TEST_F(FtpServerTest, ListsFoldersFilesSizesAndTimes)
 {
     WriteFile(root_ + "/sub/a.ts", "12345");
@@ -398,6 +587,9 @@ TEST_F(FtpServerTest, ListsFoldersFilesSizesAndTimes)
     EXPECT_NEAR(static_cast<double>(entries[0].tmModified), static_cast<double>(std::time(nullptr)), 120.0);
     EXPECT_EQ(entries[1].name, "inner");
     EXPECT_TRUE(entries[1].bFolder);
+    // Without a user the listing logs on as anonymous.
+    ASSERT_TRUE(ListFtpFolder({"127.0.0.1", server_->Port(), "", "", "/"}, "sub", entries));
+    EXPECT_EQ(entries.size(), 2u);
 }
 
 TEST_F(FtpServerTest, ChosenFolderExpandsToItsOwnFilesOnly)
@@ -512,7 +704,7 @@ protected:
     CEventLoop home_;
 };
 
-TEST_F(FtpDownloadWorkerTest, DownloadsIntoTheCacheSubFolderOrFailsWithoutAServer)
+TEST_F(FtpDownloadWorkerTest, DownloadsIntoTheTasksCacheFolderOrFailsWithoutAServer)
 {
     const std::string data = Pattern(300000);
     WriteFile(root_ + "/sub/clip.ts", data);
@@ -539,14 +731,46 @@ TEST_F(FtpDownloadWorkerTest, DownloadsIntoTheCacheSubFolderOrFailsWithoutAServe
     worker.Stop(home_);
 
     EXPECT_EQ(list.Row(0).nState, kSubTaskWaitCheck);
-    EXPECT_EQ(std::string(list.Row(0).szNewFilename), cache_ + "/sub/clip.ts");
-    EXPECT_EQ(ReadFile(cache_ + "/sub/clip.ts"), data);
+    EXPECT_EQ(std::string(list.Row(0).szNewFilename), cache_ + "/task1/sub/clip.ts");
+    EXPECT_TRUE(ReadFile(cache_ + "/task1/sub/clip.ts") == data);
     EXPECT_EQ(list.Row(1).nState, kSubTaskDownloadFailed);
     EXPECT_STREQ(SubTaskStateName(ListKind::kTask, list.Row(1).nState), "下载失败");
 
     std::string local;
-    EXPECT_FALSE(FtpCachePath("ftp://h/../etc/passwd", cache_, local));
-    EXPECT_FALSE(FtpCachePath("ftp://h/a.ts", "", local));
+    EXPECT_FALSE(FtpCachePath(1, "ftp://h/../etc/passwd", cache_, local));
+    EXPECT_FALSE(FtpCachePath(1, "ftp://h/a.ts", "", local));
+}
+
+TEST_F(FtpDownloadWorkerTest, TwoTasksWhoseFilesShareARemotePathDownloadApart)
+{
+    // Two servers, each with its own /sub/clip.ts, watched by two tasks at once.
+    const std::string first = Pattern(3 * 1024 * 1024);
+    const std::string second(first.rbegin(), first.rend());
+    WriteFile(root_ + "/sub/clip.ts", first);
+    const std::string otherRoot = HomeFile("other");
+    fs::create_directories(otherRoot + "/sub");
+    WriteFile(otherRoot + "/sub/clip.ts", second);
+    PyFtpServer other(otherRoot);
+    ASSERT_GT(other.Port(), 0);
+    CSubTaskList one(ListKind::kTask, 1, kTargetFtp), two(ListKind::kTask, 2, kTargetFtp);
+    AddWaiting(one, Address("/sub/clip.ts"), static_cast<int64_t>(first.size()));
+    AddWaiting(two, "ftp://quser:qpass@127.0.0.1:" + std::to_string(other.Port()) + "/sub/clip.ts",
+               static_cast<int64_t>(second.size()));
+
+    CWorkerThread workerOne, workerTwo;
+    ASSERT_TRUE(workerOne.Start([&](CWorkerThread& self) { RunFtpDownloads(self, home_, one, kShort); }));
+    ASSERT_TRUE(workerTwo.Start([&](CWorkerThread& self) { RunFtpDownloads(self, home_, two, kShort); }));
+    EXPECT_TRUE(WaitUntilNot(one, {kSubTaskWaitDownload, kSubTaskDownloading}));
+    EXPECT_TRUE(WaitUntilNot(two, {kSubTaskWaitDownload, kSubTaskDownloading}));
+    workerOne.Stop(home_);
+    workerTwo.Stop(home_);
+
+    ASSERT_EQ(one.Row(0).nState, kSubTaskWaitCheck);
+    ASSERT_EQ(two.Row(0).nState, kSubTaskWaitCheck);
+    const std::string copyOne = one.Row(0).szNewFilename, copyTwo = two.Row(0).szNewFilename;
+    EXPECT_NE(copyOne, copyTwo);
+    EXPECT_TRUE(ReadFile(copyOne) == first) << copyOne;
+    EXPECT_TRUE(ReadFile(copyTwo) == second) << copyTwo;
 }
 
 TEST_F(FtpServerTest, FetcherTakesTheFirstBytesForChecking)
@@ -559,6 +783,148 @@ TEST_F(FtpServerTest, FetcherTakesTheFirstBytesForChecking)
     const std::string local = cache_ + "/1.tmp";
     ASSERT_TRUE(fetcher.Fetch(subTask, local, kCheckFetchBytes));
     EXPECT_EQ(ReadFile(local), data.substr(0, static_cast<size_t>(kCheckFetchBytes)));
+}
+
+TEST_F(FtpServerTest, ManualFetchMakesRoomInTheCacheFirst)
+{
+    const std::string data = Pattern(300000);
+    WriteFile(root_ + "/clip.ts", data);
+    // Old material: a copy left in the cache and a task's whole download.
+    WriteFile(cache_ + "/1.tmp", "old copy");
+    fs::create_directories(cache_ + "/task1/in");
+    WriteFile(cache_ + "/task1/in/a.mxf", "old download");
+    // No disk has this much free space: every file not in use goes.
+    ASSERT_TRUE(WriteSetting(kCacheMinSpace, INT32_MAX));
+    SubTaskInfo_t subTask{};
+    CopyField(subTask.szFilename, Address("/clip.ts"));
+    std::string local;
+    ASSERT_TRUE(FetchForChecking(subTask, MakeRemoteFetcher().get(), local));
+    EXPECT_TRUE(ReadFile(local) == data);
+    EXPECT_FALSE(fs::exists(cache_ + "/1.tmp"));
+    EXPECT_FALSE(fs::exists(cache_ + "/task1/in/a.mxf"));
+}
+
+// The watcher's view of a folder: the address of every file it offers at its second poll.
+std::vector<std::string> OfferedAfterTwoPolls(const MonObj_t& target)
+{
+    std::vector<std::string> offered;
+    CFtpSource source(target, [&](const AcFtpFileItem_t&, const std::string& address) { offered.push_back(address); });
+    EXPECT_TRUE(source.Poll(100));
+    EXPECT_TRUE(source.Poll(101));
+    return offered;
+}
+
+MonObj_t LoopbackTarget(int port, const char* user, const char* password, const char* path)
+{
+    MonObj_t t{};
+    t.nID = 5;
+    t.nType = kTargetFtp;
+    t.nTimeSpan = 1;
+    CopyField(t.szIp, "127.0.0.1");
+    t.nPort = port;
+    CopyField(t.szUser, user);
+    CopyField(t.szPasswd, password);
+    CopyField(t.szPath, path);
+    return t;
+}
+
+class VsftpdTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        server_ = std::make_unique<Vsftpd>();
+        if (!server_->Reason().empty())
+            GTEST_SKIP() << "vsftpd test skipped: " << server_->Reason();
+    }
+    std::unique_ptr<Vsftpd> server_;
+};
+
+TEST_F(VsftpdTest, AnAbsoluteTargetPathListsAndDownloadsTheSameFilesBelowTheLoginFolder)
+{
+    const std::string data = Pattern(12000000);
+    fs::create_directories(server_->Home() + "/in/inner");
+    WriteFile(server_->Home() + "/in/clip one.mxf", data);
+    WriteFile(server_->Home() + "/in/small.ts", "12345");
+    const MonObj_t target = LoopbackTarget(server_->Port(), Vsftpd::kUser, Vsftpd::kPassword, "/in");
+    const std::vector<std::string> offered = OfferedAfterTwoPolls(target);
+    ASSERT_EQ(offered.size(), 1u);
+    const std::string local = HomeFile("copy.mxf");
+    std::string error;
+    FtpDownloadControl control;
+    control.error = &error;
+    ASSERT_TRUE(DownloadFile(offered[0], local, -1, control)) << error;
+    EXPECT_TRUE(ReadFile(local) == data);
+
+    // The same folder chosen in the browse dialog, listed in either mode (Unix-style LIST).
+    const FtpAddress server{"127.0.0.1", server_->Port(), Vsftpd::kUser, Vsftpd::kPassword, "/"};
+    for (const bool passive : {false, true}) {
+        std::vector<FtpEntry> entries;
+        ASSERT_TRUE(ListFtpFolder(server, "/in", entries, {}, &error, passive)) << error;
+        std::sort(entries.begin(), entries.end(), [](const FtpEntry& x, const FtpEntry& y) { return x.name < y.name; });
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[0].name, "clip one.mxf");
+        EXPECT_EQ(entries[0].llSize, 12000000);
+        EXPECT_NEAR(static_cast<double>(entries[0].tmModified), static_cast<double>(std::time(nullptr)), 86400.0);
+        EXPECT_TRUE(entries[1].bFolder);
+        EXPECT_EQ(entries[2].llSize, 5);
+    }
+    std::vector<FtpCandidate> files;
+    ASSERT_TRUE(ExpandFtpFolder(server, "/in", files, {}, &error)) << error;
+    ASSERT_EQ(files.size(), 2u);
+    for (const FtpCandidate& file : files)
+        EXPECT_TRUE(DownloadFile(file.address, local, 4194304)) << DisplayFileName(file.address);
+}
+
+TEST_F(FtpServerTest, DosStyleListingsAreReadAndUnreadableOnesFail)
+{
+    const std::string data = Pattern(11000000);
+    WriteFile(root_ + "/sub/a b.mxf", data);
+    WriteFile(root_ + "/sub/small.ts", "1234567");
+    fs::create_directories(root_ + "/sub/news");
+    // 2026-12-09 22:15 on the server's clock.
+    struct utimbuf when{};
+    when.actime = when.modtime = 1796854500;
+    ASSERT_EQ(::utime((root_ + "/sub/small.ts").c_str(), &when), 0);
+    PyFtpServer dos(root_, kDosServerScript);
+    ASSERT_GT(dos.Port(), 0);
+
+    std::vector<FtpEntry> entries;
+    std::string error;
+    const FtpAddress server{"127.0.0.1", dos.Port(), kUser, kPass, "/"};
+    ASSERT_TRUE(ListFtpFolder(server, "/sub", entries, kShort, &error)) << error;
+    std::sort(entries.begin(), entries.end(), [](const FtpEntry& x, const FtpEntry& y) { return x.name < y.name; });
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "a b.mxf");
+    EXPECT_EQ(entries[0].llSize, 11000000);
+    EXPECT_FALSE(entries[0].bFolder);
+    EXPECT_EQ(entries[1].name, "news");
+    EXPECT_TRUE(entries[1].bFolder);
+    EXPECT_EQ(entries[2].llSize, 7);
+    EXPECT_EQ(entries[2].tmModified, 1796854500);
+
+    const std::vector<std::string> offered = OfferedAfterTwoPolls(LoopbackTarget(dos.Port(), kUser, kPass, "/sub"));
+    ASSERT_EQ(offered.size(), 1u);
+    const std::string local = HomeFile("copy.mxf");
+    ASSERT_TRUE(DownloadFile(offered[0], local, -1));
+    EXPECT_TRUE(ReadFile(local) == data);
+
+    // A listing nobody can read fails with its reason instead of passing for an empty folder;
+    // an empty one is empty.
+    WriteFile(HomeFile("odd.txt"), "Volume in drive C has no label\r\n");
+    WriteFile(HomeFile("empty.txt"), "");
+    PyFtpServer odd(root_, kDosServerScript, HomeFile("odd.txt"));
+    PyFtpServer empty(root_, kDosServerScript, HomeFile("empty.txt"));
+    ASSERT_GT(odd.Port(), 0);
+    ASSERT_GT(empty.Port(), 0);
+    error.clear();
+    EXPECT_FALSE(ListFtpFolder({"127.0.0.1", odd.Port(), kUser, kPass, "/"}, "/sub", entries, kShort, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(ListFtpFolder({"127.0.0.1", empty.Port(), kUser, kPass, "/"}, "/sub", entries, kShort, &error))
+        << error;
+    EXPECT_TRUE(entries.empty());
+    // A folder that is not there fails too.
+    EXPECT_FALSE(ListFtpFolder(server, "/missing", entries, kShort, &error));
 }
 
 // Protocol edge cases against the scripted server.

@@ -106,6 +106,30 @@ private slots:
         QCOMPARE(messages.shown[1].text, QStringLiteral("获取信息出错"));
     }
 
+    // An FTP address with its user and password: the list, the duplicate notice and the preview
+    // show its display form; the double-click still hands the whole address on.
+    void ftpAddressShownWithoutUserOrPassword() {
+        Workspace ws;
+        CWndManualChk* manual = ws.Manual();
+        MessageLog messages;
+        // Nothing listens on port 9 of loopback: the thumbnail fails at once.
+        const QString address = QStringLiteral("ftp://Uu1%2Fx:Zq9%2FWx7%40Kp3@127.0.0.1:9/in/a.mxf");
+        const QString shown = QStringLiteral("ftp://127.0.0.1/in/a.mxf");
+        manual->AddFiles({address});
+        manual->AddFiles({address});
+        QCOMPARE(manual->List()->GetItemText(0, 1), shown);
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(messages.shown[0].text.endsWith(QStringLiteral("\r\n\r\n") + shown + QStringLiteral("\r\n")));
+        emit manual->List()->cellDoubleClicked(0, 1);
+        CWndPreview* preview = ws.view->Top()->Preview();
+        QCOMPARE(preview->Address(), address);
+        QCOMPARE(preview->ShownName(), shown);
+        for (const QString& text : {manual->List()->GetItemText(0, 1), messages.shown[0].text, preview->ShownName()})
+            for (const char* piece : {"Uu1", "Zq9", "Wx7", "Kp3"})
+                QVERIFY2(!text.contains(QLatin1String(piece)), qPrintable(text));
+        QVERIFY(WaitFor([&] { return ws.State(0) == QStringLiteral("获取信息出错"); }));
+    }
+
     void folderAddsItsOwnFilesOnly() {
         Workspace ws;
         QDir dir(ws.home.File(QStringLiteral("drop")));

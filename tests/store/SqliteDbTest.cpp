@@ -118,6 +118,11 @@ TEST_F(SqliteDbTest, DiagnosticsUseTheQuotedFormats)
     EXPECT_FALSE(db.Exec("bogus"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "EXECUTE: bogus\nERROR:near \"bogus\": syntax error\n");
     EXPECT_STREQ(db.LastError(), "near \"bogus\": syntax error");
+    // A statement quoted in a diagnostic keeps no FTP user or password.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.Exec("insert into nowhere values ('ftp://op:Zq9%2FWx7@10.0.0.5:21/a.ts')"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "EXECUTE: insert into nowhere values ('ftp://10.0.0.5:21/a.ts')\nERROR:no such table: nowhere\n");
 
     // Every diagnostic goes to stderr: stdout carries the programs' own output (JSON).
     testing::internal::CaptureStdout();

@@ -140,6 +140,16 @@ TEST_F(ResultReportPage, NameRowsOnlyBeforeASecondMediaRow)
               std::string::npos);
 }
 
+TEST_F(ResultReportPage, FileNameOfAnFtpAddressShowsNoUserOrPassword)
+{
+    ResultReport report = MakeReport(kFormatValid);
+    CopyField(report.result.szNewFilename, "ftp://Uu1%2Fx:Zq9%2FWx7%40Kp3@10.0.0.5:2121/in/a.mxf");
+    const std::string html = ResultReportHtml(report);
+    EXPECT_NE(html.find(Property("FileName", "ftp://10.0.0.5/in/a.mxf")), std::string::npos) << html;
+    for (const char* piece : {"Uu1", "Zq9", "Wx7", "Kp3"})
+        EXPECT_EQ(html.find(piece), std::string::npos) << piece;
+}
+
 TEST_F(ResultReportPage, WriteFailuresAreReported)
 {
     ScratchFolder folder;
